@@ -10,72 +10,26 @@
 #include <QTest>
 #include <QUuid>
 
+#include "ResultsSamples.h"
 #include "TestFiles.h"
 #include "plan/PlanFile.h"
 #include "plan/RunReport.h"
 #include "production/ProductionLog.h"
+#include "results/ResultsForwarder.h"
+#include "results/ResultsForwarderThread.h"
 #include "results/ResultsImport.h"
+#include "results/ResultsLocation.h"
 #include "results/ResultsQuery.h"
 #include "results/ResultsStore.h"
 #include "results/ResultsSummary.h"
 
 namespace {
 
-const QByteArray PlanText =
-    "name: Incoming\n10 1 judge White field\nsame 8 judge Black field\nsame 15 judge Gray steps\n";
+using samples::at;
+using samples::makeRun;
+using samples::record;
 const QDate Day7(2026, 12, 7);  // a Monday: week 2026-W50
 const QDate Day8(2026, 12, 8);
-
-// A run of PlanText: verdicts p (pass), f (fail, noted "note N"), - (not reached).
-RunRecord makeRun(const QString& serial, const QDateTime& start, const QString& verdicts,
-                  RunRecord::End end = RunRecord::End::Completed,
-                  const QString& station = "line3-b") {
-    RunRecord r;
-    r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString error;
-    PlanFile::parse(PlanText, r.plan, error);
-    r.planText = PlanText;
-    r.planDigest = PlanFile::digest(PlanText);
-    r.planFile = "plan.txt";
-    r.serial = serial;
-    r.operatorName = "Ann";
-    r.station = station;
-    r.version = "1.0.0";
-    r.port = "COM 1";
-    r.started = start;
-    r.ended = start.addSecs(60);
-    r.reportFolder = "/srv/reports";
-    r.steps.resize(3);
-    for (int k = 0; k < verdicts.size(); ++k) {
-        if (verdicts[k] == 'p')
-            r.steps[k].verdict = RunRecord::StepVerdict::Pass;
-        if (verdicts[k] == 'f') {
-            r.steps[k].verdict = RunRecord::StepVerdict::Fail;
-            r.steps[k].note = QStringLiteral("note %1").arg(k + 1);
-        }
-        r.steps[k].ms = 1000 * (k + 1);
-    }
-    r.end = end;
-    r.endStep = end == RunRecord::End::Completed ? -1 : int(verdicts.indexOf('-'));
-    return r;
-}
-
-// Records a run as the runner would: started, each verdict, ended.
-bool record(ResultsStore& store, const RunRecord& r) {
-    QString e;
-    bool ok = store.runStarted(r, e);
-    for (int k = 0; ok && k < r.steps.size(); ++k)
-        if (r.steps[k].verdict != RunRecord::StepVerdict::None)
-            ok = store.stepJudged(r, k, e);
-    ok = ok && store.runEnded(r, e);
-    if (!ok)
-        qWarning("%s", qPrintable(e));
-    return ok;
-}
-
-QDateTime at(const QDate& d, int h, int m) {
-    return QDateTime(d, QTime(h, m));
-}
 
 constexpr int WriterRuns = 40;
 
@@ -388,13 +342,13 @@ private slots:
         const QString newer = dir.filePath("newer.sqlite");
         QVERIFY(s.open(newer, ResultsStore::Access::ReadWrite, e));
         s.close();
-        raw(newer, {"UPDATE schema_info SET version = 2"});
+        raw(newer, {"UPDATE schema_info SET version = 3"});
         const QString other = dir.filePath("other.sqlite");
         raw(other, {"CREATE TABLE t (x INTEGER)"});
         const QString text = writeFile(dir.filePath("text.sqlite"), "started,ended\n");
         // Columns: file, part of the reason.
         const QList<QPair<QString, QString>> refused = {
-            {newer, "written by a newer version of the program (results schema 2"},
+            {newer, "written by a newer version of the program (results schema 3"},
             {other, "not a results store"},
             {text, "not an SQLite database"},
         };
@@ -419,7 +373,10 @@ private slots:
         QVERIFY(e.contains("no such file") && !QFile::exists(dir.filePath("none.sqlite")));
         QVERIFY(!s.open(dir.filePath("gone/r.sqlite"), ResultsStore::Access::ReadWrite, e));
         QVERIFY(e.contains("r.sqlite: its folder does not exist"));
-        QVERIFY(!s.open("postgresql://line@server/results", ResultsStore::Access::ReadWrite, e));
+        QVERIFY(
+            !s.open("postgresql://line:secret@server/results", ResultsStore::Access::ReadOnly, e));
+        QVERIFY2(e.contains("a password does not go into the URL") && !e.contains("secret"),
+                 qPrintable(e));
 
         const QString path = dir.filePath("ro.sqlite");
         QVERIFY(s.open(path, ResultsStore::Access::ReadWrite, e));
@@ -441,6 +398,62 @@ private slots:
         QVERIFY(!s.runStarted(makeRun("A", at(Day7, 9, 0), "p--"), e));
         QVERIFY2(e.contains("results.sqlite: ") && e.contains("gone"), qPrintable(e));
 #endif
+    }
+
+    // A server's URL: its parts, libpq's parameters quoted, what cannot stand in it refused.
+    void locations() {
+        // Columns: text, accepted, part of the connect options or of the refusal.
+        const QList<std::tuple<QString, bool, QString>> rows = {
+            {"reports/results.sqlite", true, ""},
+            {"postgresql://line@db.example:6543/orve1?sslmode=prefer&application_name=a%20'b", true,
+             "connect_timeout=5;sslmode='prefer';application_name='a \\'b'"},
+            {"postgres://line@[::1]/orve1?connect_timeout=20", true, "connect_timeout='20'"},
+            {"postgresql://line:s3cret@db/orve1", false, "a password does not go into the URL"},
+            {"postgresql://line@db/orve1?password=s3cret", false, "a password does not go into"},
+            {"postgresql://db/orve1", false, "postgresql://ROLE@HOST[:PORT]/DATABASE"},
+            {"postgresql://line@db/orve1?host=other", false, "'host' goes into the URL itself"},
+            {"postgresql://line@db/orve1?options=a%3Bb", false, "cannot be used"},
+#ifdef Q_OS_WIN
+            {"postgresql://line@db/orve1?sslmode=require", false, "has no TLS"},
+#else
+            {"postgresql://line@db/orve1?sslmode=verify-full", true, "sslmode='verify-full'"},
+#endif
+        };
+        for (const auto& [text, ok, part] : rows) {
+            ResultsLocation where;
+            QString e;
+            QCOMPARE(ResultsLocation::parse(text, where, e), ok);
+            const QString said = ok ? where.connectOptions() : e;
+            QVERIFY2(said.contains(part) && !said.contains("s3cret"),
+                     qPrintable(text + " " + said));
+        }
+    }
+
+    // The forwarder's thread on this platform (the Windows build under Wine too), where a
+    // server is given (scripts/test-windows starts one; test_results_server covers it on Linux).
+    void forwarderThreadHere() {
+        const QString station = qEnvironmentVariable("ORVE1_PG_STATION_URL");
+        if (station.isEmpty())
+            QSKIP("no server given (ORVE1_PG_ADMIN_URL, ORVE1_PG_STATION_URL, PGPASSFILE)");
+        QTemporaryDir dir;  // outlives the store: Windows removes no open file
+        ResultsStore s;
+        int before = 0;
+        QString e;
+        QVERIFY2(s.initServer(qEnvironmentVariable("ORVE1_PG_ADMIN_URL"), before, e),
+                 qPrintable(e));
+        QVERIFY(s.open(dir.path(), ResultsStore::Access::ReadWrite, e));
+        RunRecord r = makeRun("W1", at(Day7, 9, 0), "ppp");
+        r.reportFile = "W1.html";
+        QVERIFY(record(s, r));
+        ResultsForwarderThread t(dir.path(), station);
+        t.start();
+        // The station records on while the thread sends.
+        r = makeRun("W2", at(Day7, 9, 5), "pf-", RunRecord::End::Stopped);
+        r.reportFile = "W2.html";
+        QVERIFY(record(s, r));
+        t.recorded();
+        QTRY_COMPARE_WITH_TIMEOUT(t.status().sentRuns, 2, 20000);
+        QCOMPARE(t.status().sentence(), QString("Results: all on the server"));
     }
 
     // results.csv and production logs of earlier versions: once, whatever how often imported,
